@@ -55,13 +55,21 @@ class Client:
         self.jar = http.cookiejar.CookieJar()
         self.opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(self.jar))
 
-    def request(self, path, data=None, headers=None):
-        request = urllib.request.Request(urllib.parse.urljoin(self.base, path), data=data, headers=headers or {})
-        try:
-            with self.opener.open(request, timeout=TIMEOUT_SECONDS) as response:
-                return response.status, dict(response.headers), response.read().decode("utf-8", "replace")
-        except urllib.error.HTTPError as error:
-            return error.code, dict(error.headers), error.read().decode("utf-8", "replace")
+    def request(self, path, data=None, headers=None, follow_posts=True):
+        url = urllib.parse.urljoin(self.base, path)
+        for _ in range(5):
+            request = urllib.request.Request(url, data=data, headers=headers or {})
+            try:
+                with self.opener.open(request, timeout=TIMEOUT_SECONDS) as response:
+                    return response.status, dict(response.headers), response.read().decode("utf-8", "replace")
+            except urllib.error.HTTPError as error:
+                # A post sent on with 307 is posted again, as a browser does
+                # (urllib only follows redirects of GET).
+                if error.code in (307, 308) and data is not None and follow_posts:
+                    url = urllib.parse.urljoin(url, error.headers["Location"])
+                    continue
+                return error.code, dict(error.headers), error.read().decode("utf-8", "replace")
+        raise CheckFailed(f"{path}: too many redirects")
 
     def get(self, path):
         return self.request(path)
@@ -156,6 +164,20 @@ def check_http(base, label):
 
 SESSION_INCREMENTS = 100
 SESSION_PARALLEL = 8
+
+
+def check_protected_folder(base, label):
+    """/admin/ is protected by the web server: every way to its page asks for
+    the password, since a page named by _htmlfile is sent to its own URL."""
+    client = Client(base)
+    for how, status in (("its own URL", client.get("admin/secret.vxl")[0]),
+                        ("_htmlfile on the start page", client.get("index.vxl?_htmlfile=admin/secret.vxl")[0]),
+                        ("_htmlfile from the root", client.get("?_htmlfile=/admin/secret.vxl")[0]),
+                        ("a form's post", client.post_form("form.vxl", [("_htmlfile", "admin/secret.vxl")])[0])):
+        expect(status == 401, f"{label}: the protected page by {how} answered {status}, not 401")
+    status, _, body = client.request("admin/secret.vxl", headers={"Authorization": "Basic YWRtaW46bm90LWEtcmVhbC1wYXNzd29yZA=="})
+    expect(status == 200 and "the admin page" in body, f"{label}: with the password the page answered {status}")
+    print(f"ok   {label}: /admin/ answers 401 by its URL, by _htmlfile and by a form's post")
 
 
 def check_session_concurrency(base, label):
@@ -336,6 +358,7 @@ def main():
     for label, base in sites:
         try:
             check_http(base, label)
+            check_protected_folder(base, label)
             check_session_concurrency(base, label)
         except CheckFailed as failure:
             failures += 1
